@@ -1,0 +1,92 @@
+// Pure helpers of the server: URLs, scripts, dates, money, text.
+#include "server/core/money.h"
+#include "server/core/text.h"
+#include "server/db/database_url.h"
+#include "server/db/sql_script.h"
+#include "server/packet/field.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace ct::server {
+namespace {
+
+TEST(DatabaseUrlTest, SqliteUrlsNameAFile) {
+    const auto url = DatabaseUrl::parse("sqlite:/tmp/a b.db");
+    EXPECT_EQ(url.engine, Engine::sqlite);
+    EXPECT_EQ(url.path, "/tmp/a b.db");
+    EXPECT_EQ(url.connect_string, "db=\"/tmp/a b.db\"");
+    EXPECT_EQ(DatabaseUrl::parse("sqlite://rel/demo.db").path, "rel/demo.db");
+    EXPECT_THROW(DatabaseUrl::parse("sqlite:"), std::invalid_argument);
+    EXPECT_THROW(DatabaseUrl::parse("mysql://x"), std::invalid_argument);
+    EXPECT_THROW(DatabaseUrl::parse("demo.db"), std::invalid_argument);
+}
+
+TEST(DatabaseUrlTest, PostgresqlUrlsBecomeKeywordStrings) {
+    const auto url =
+        DatabaseUrl::parse("postgresql://ana:s%40nha%27@db.local:5433/eventos?sslmode=disable");
+    EXPECT_EQ(url.engine, Engine::postgresql);
+    EXPECT_EQ(url.connect_string, "host='db.local' port='5433' user='ana' password='s@nha\\'' "
+                                  "dbname='eventos' sslmode='disable'");
+    // The password never reaches the logs.
+    EXPECT_EQ(url.display.find("s@nha"), std::string::npos);
+    EXPECT_EQ(DatabaseUrl::parse("postgres://u@h/d").connect_string,
+              "host='h' user='u' dbname='d'");
+    EXPECT_EQ(DatabaseUrl::parse("postgresql://u@h:1/d?options=-csearch_path%3Dx").connect_string,
+              "host='h' port='1' user='u' dbname='d' options='-csearch_path=x'");
+    EXPECT_THROW(DatabaseUrl::parse("postgresql://h:port/d"), std::invalid_argument);
+    EXPECT_THROW(DatabaseUrl::parse("postgresql://h/d?bad key=1"), std::invalid_argument);
+    EXPECT_THROW(DatabaseUrl::parse("postgresql://h/d%zz"), std::invalid_argument);
+}
+
+TEST(SqlScriptTest, SplitsOnSemicolonsOutsideQuotesAndComments) {
+    const auto parts = split_sql_script("-- heading; not a statement\n"
+                                        "CREATE TABLE A (X INT);\n"
+                                        "INSERT INTO A VALUES ('a;b', 'it''s; fine'); -- note;\n"
+                                        "  \n;\n"
+                                        "SELECT 1");
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0], "CREATE TABLE A (X INT)");
+    EXPECT_EQ(parts[1], "INSERT INTO A VALUES ('a;b', 'it''s; fine')");
+    EXPECT_EQ(parts[2], "SELECT 1");
+}
+
+TEST(DateTest, OnlyRealCalendarDatesAreAccepted) {
+    EXPECT_EQ(normalize_datetime("2027-01-15"), "2027-01-15T00:00:00");
+    EXPECT_EQ(normalize_datetime("2027-01-15T10:30"), "2027-01-15T10:30:00");
+    EXPECT_EQ(normalize_datetime("2027-01-15 10:30:05.250"), "2027-01-15T10:30:05");
+    EXPECT_EQ(normalize_datetime("2024-02-29T00:00:00Z"), "2024-02-29T00:00:00");
+    EXPECT_EQ(normalize_datetime("2000-02-29"), "2000-02-29T00:00:00");
+    for (const char* bad :
+         {"", "2027-1-15", "2027-02-29", "1900-02-29", "2027-04-31", "2027-00-10", "2027-13-01",
+          "2027-01-15T24:00", "2027-01-15T10:60", "2027-01-15T10:30:61", "2027-01-15X10:30",
+          "2027-01-15T10:30:00+03", "15/01/2027", "0000-01-01", "2027-01-15T10:30:00."}) {
+        EXPECT_EQ(normalize_datetime(bad), "") << bad;
+    }
+}
+
+TEST(MoneyTest, RoundsHalfAwayFromZeroToTheCent) {
+    EXPECT_DOUBLE_EQ(round2(1.005), 1.01);
+    EXPECT_DOUBLE_EQ(round2(-1.005), -1.01);
+    EXPECT_DOUBLE_EQ(round2(2.675), 2.68);
+    EXPECT_DOUBLE_EQ(round2(0.125), 0.13);
+    EXPECT_DOUBLE_EQ(round2(1333.334), 1333.33);
+    EXPECT_DOUBLE_EQ(round2(0.1 + 0.2), 0.3);
+    EXPECT_TRUE(same_money(3000.004, 2999.996));
+    EXPECT_FALSE(same_money(3000.00, 3000.01));
+    EXPECT_EQ(cents(-12.345), -1235);
+}
+
+TEST(TextTest, CountsCharactersAndNormalises) {
+    EXPECT_EQ(utf8_length("São Paulo"), 9u);
+    EXPECT_EQ(utf8_length(""), 0u);
+    EXPECT_EQ(only_digits("529.982.247-25"), "52998224725");
+    EXPECT_EQ(trim("  a b \t"), "a b");
+    EXPECT_TRUE(iequals("NrEndCli", "NRENDCLI"));
+    EXPECT_FALSE(iequals("ABC", "ABD"));
+    EXPECT_EQ(zero_pad(4, 10), "0000000004");
+    EXPECT_EQ(zero_pad(12345678901LL, 10), "12345678901");
+}
+
+} // namespace
+} // namespace ct::server
